@@ -10,9 +10,13 @@ both games' state hashes agreed all along (a difference would have ended
 the game) while the guest is told the host ended it. Then both pages over
 https (a certificate made for the test), the relay's WebSocket over wss://
 with the same certificate: the guest joins the host's code by its field,
-both say they play, and the host's quit reaches the guest.
+both say they play, and the host's quit reaches the guest. Last, with
+--host, a desktop host (voltari_lockstep_run through the same relay over
+nats://, tests/net/lockstep/host.script) and the page joining its code:
+the host's game, which starts a match, aborts it and quits, ends well with
+every state hash agreeing, and the page says the host ended it.
 
-    browser_rooms.py --web BUILD-WEB [--nats-server PATH] [--shots DIR]
+    browser_rooms.py --web BUILD-WEB [--host LOCKSTEP_RUN --scripts DIR] [--nats-server PATH] [--shots DIR]
 
 Exits 77 (skipped) with one line when the page is not built, Chromium
 cannot start, or nats-server is missing."""
@@ -30,6 +34,7 @@ import urllib.parse
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import chromium  # noqa: E402
 from browser_join import text_of, to_start_screen  # noqa: E402
+from browser_netplay import DELAY, read  # noqa: E402
 from browser_relay import SHIPPED_USER, Relay  # noqa: E402
 from browser_touch import shown  # noqa: E402
 
@@ -197,12 +202,53 @@ def over_https(args, folder, failures):
         relay.stop()
 
 
+def desktop_host(args, browser, base, relay, folder, failures):
+    """A desktop host's room (nats://), joined by the page's field (ws://)."""
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", VOLTARI_NET_PACED="1",
+               VOLTARI_NET_RELAY=f"nats://voltari:voltari@127.0.0.1:{relay.port}")
+    err = os.path.join(folder, "host.err")
+    host = subprocess.Popen([os.path.abspath(args.host), "host", os.path.join(folder, "host.log"),
+                             os.path.join(os.path.abspath(args.scripts), "host.script"), DELAY], cwd=folder, env=env,
+                            stdout=subprocess.PIPE, stderr=open(err, "w"), text=True)
+    try:
+        line = host.stdout.readline().split()
+        if len(line) != 2 or line[0] != "code":
+            failures.append("the desktop host opened no room: " + read(err))
+            return
+        ws = urllib.parse.quote(f"ws://voltari:voltari@127.0.0.1:{relay.ws_port}", safe="")
+        page = browser.open_page(f"{base}voltari.html?relay={ws}", *PHONE, touch=True)
+        to_start_screen(page)
+        page.evaluate(f"document.getElementById('joinAddress').value = {line[1]!r}")
+        page.evaluate("document.getElementById('joinButton').click()")
+        page.wait_for(news_is("Playing"), timeout=SESSION_TIMEOUT, poll=0.2)
+        print(f"a desktop host's room {line[1]}: the page says: {text_of(page, 'netStatusText')}")
+        page.wait_for(IN_MATCH, timeout=SESSION_TIMEOUT, poll=0.2)
+        if args.shots:
+            page.screenshot(os.path.join(args.shots, "room-desktop-host-page.png"))
+        page.wait_for(shown("startLayer"), timeout=SESSION_TIMEOUT, poll=0.2)
+        status = host.wait(timeout=60)
+        said = read(err).strip()
+        print("the desktop host: " + (said.splitlines()[-1] if said else "nothing"))
+        if status != 0 or " 0 hashes matched" in said or "failed" in said:
+            failures.append(f"the desktop host's session did not end well (status {status}): {said}")
+        if text_of(page, "joinNote") != "The host ended the game.":
+            failures.append("after the desktop host quit the page says: " + text_of(page, "joinNote"))
+        chromium.note_page_errors(page, failures)
+        page.close()
+    finally:
+        if host.poll() is None:
+            host.kill()
+            host.wait()
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--web", required=True)
     ap.add_argument("--chromium", default="/usr/bin/chromium")
     ap.add_argument("--nats-server", default=shutil.which("nats-server") or "/usr/sbin/nats-server")
     ap.add_argument("--shots", help="folder for screenshots")
+    ap.add_argument("--host", help="the native voltari_lockstep_run, for a desktop host")
+    ap.add_argument("--scripts", help="tests/net/lockstep")
     args = ap.parse_args()
     if not os.path.exists(args.nats_server):
         print("SKIP: nats-server is not installed (scripts/install-deps)")
@@ -218,6 +264,8 @@ def main():
         relay = Relay(args.nats_server, folder, extra=SHIPPED_USER)
         match(browser, base, f"ws://voltari:voltari@127.0.0.1:{relay.ws_port}", args.shots, failures)
         over_https(args, folder, failures)
+        if args.host:
+            desktop_host(args, browser, base, relay, folder, failures)
     except chromium.BrowserError as e:
         failures.append(str(e))
     finally:
@@ -227,7 +275,7 @@ def main():
         server.shutdown()
         shutil.rmtree(folder, ignore_errors=True)
     return chromium.report(failures, "rooms: two pages played each other through a relay by the host's code, "
-                                     "over http and over https")
+                                     "over http and over https" + (", and a page a desktop host" if args.host else ""))
 
 
 if __name__ == "__main__":
