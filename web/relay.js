@@ -3,8 +3,8 @@
 // and in a shape the game's C++ can drive through Emscripten: bytes in and
 // out on subjects, and the connection's state as a word and a reason.
 //
-//   const link = connect('wss://relay.example:8443', (state, reason) => ...);
-//   link.subscribe('voltari.1.<room>.host', (bytes) => ...);   // bytes: Uint8Array
+//   const link = connect('wss://voltari:voltari@relay.example:8443', (state, reason) => ...);
+//   link.subscribe('voltari.1.<room>.host', (bytes, subject) => ...);   // bytes: Uint8Array
 //   link.publish('voltari.1.<room>.peer.<id>', bytes);
 //   link.close();
 //
@@ -12,17 +12,30 @@
 // client tries again by itself, for as long as the page keeps the link; the
 // game's session decides when it has waited too long), 'closed' (final,
 // with the reason). Calls made before the first connection are held and
-// made once it is up.
+// made once it is up. A user and password in the URL (as the desktop takes
+// them) go to the relay as such, never in the WebSocket's address.
 import nats from './nats-core.js';   // the npm package is CommonJS: esbuild exports it whole
 
 const { wsconnect } = nats;
 
 const reconnectWaitMs = 1000;   // ms between two tries to reach the relay again
 const firstTryMs = 10000;       // ms the first connection may take
+const closeFlushMs = 500;       // ms a closing link may take to send what is queued (the goodbye)
 
 function reasonOf(error) {
   if (!error) return '';
   return error.message || String(error);
+}
+
+// 'ws://user:pass@host:port/' -> the address without them, and them.
+function splitCredentials(url) {
+  let parsed;
+  try { parsed = new URL(url); } catch (e) { return { servers: url }; }
+  if (!parsed.username && !parsed.password) return { servers: url };
+  const auth = { user: decodeURIComponent(parsed.username), pass: decodeURIComponent(parsed.password) };
+  parsed.username = '';
+  parsed.password = '';
+  return Object.assign({ servers: parsed.href }, auth);
 }
 
 export function connect(url, onState) {
@@ -44,7 +57,7 @@ export function connect(url, onState) {
   link.subscribe = function (subject, onMessage) {
     let sub = null, dropped = false;
     whenUp(function () {
-      if (!dropped) sub = nc.subscribe(subject, { callback: function (err, msg) { if (!err) onMessage(msg.data); } });
+      if (!dropped) sub = nc.subscribe(subject, { callback: function (err, msg) { if (!err) onMessage(msg.data, msg.subject); } });
     });
     return { unsubscribe: function () { dropped = true; if (sub) sub.unsubscribe(); } };
   };
@@ -62,11 +75,14 @@ export function connect(url, onState) {
     if (closing) return;
     closing = true;
     held.length = 0;
-    if (nc) nc.close(); else say('closed', 'closed by the page');
+    if (!nc) { say('closed', 'closed by the page'); return; }
+    // What was just published goes out first, if the relay answers soon.
+    const waited = new Promise(function (done) { setTimeout(done, closeFlushMs); });
+    Promise.race([nc.flush(), waited]).catch(function () {}).then(function () { nc.close(); });
   };
 
-  wsconnect({ servers: url, name: 'voltari-page', noEcho: true, timeout: firstTryMs,
-              maxReconnectAttempts: -1, reconnectTimeWait: reconnectWaitMs }).then(function (connection) {
+  wsconnect(Object.assign(splitCredentials(url), { name: 'voltari-page', noEcho: true, timeout: firstTryMs,
+              maxReconnectAttempts: -1, reconnectTimeWait: reconnectWaitMs })).then(function (connection) {
     nc = connection;
     nc.closed().then(function (error) {
       say('closed', error ? reasonOf(error) : closing ? 'closed by the page' : 'the relay closed the connection');
