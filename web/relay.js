@@ -5,6 +5,7 @@
 //
 //   const link = connect('wss://voltari:voltari@relay.example:8443', (state, reason) => ...);
 //   link.subscribe('voltari.1.<room>.host', (bytes, subject) => ...);   // bytes: Uint8Array
+//   link.subscribe('voltari.1.quick', (bytes, subject) => ..., 'waiting');  // in a queue group
 //   link.publish('voltari.1.<room>.peer.<id>', bytes);
 //   link.close();
 //
@@ -54,10 +55,14 @@ export function connect(url, onState) {
     if (nc) call(); else if (!closing) held.push(call);
   }
 
-  link.subscribe = function (subject, onMessage) {
+  // With a queue, the relay hands each message on the subject to one
+  // member of that group only.
+  link.subscribe = function (subject, onMessage, queue) {
     let sub = null, dropped = false;
+    const options = { callback: function (err, msg) { if (!err) onMessage(msg.data, msg.subject); } };
+    if (queue) options.queue = queue;
     whenUp(function () {
-      if (!dropped) sub = nc.subscribe(subject, { callback: function (err, msg) { if (!err) onMessage(msg.data, msg.subject); } });
+      if (!dropped) sub = nc.subscribe(subject, options);
     });
     return { unsubscribe: function () { dropped = true; if (sub) sub.unsubscribe(); } };
   };
